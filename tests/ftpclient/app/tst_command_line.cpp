@@ -1,0 +1,226 @@
+// The command line: URLs of every form as a desktop hands them over, the
+// profile they match, and what the program itself prints and returns.
+#include "command_line.h"
+#include "launch_target.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QTest>
+
+class TestCommandLine : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void urlsOfEveryForm_data();
+    void urlsOfEveryForm();
+    void unusableCommandLinesStopWithTwo_data();
+    void unusableCommandLinesStopWithTwo();
+    void helpAndVersionStopWithZero();
+    void savedProfileIsMatched_data();
+    void savedProfileIsMatched();
+    void programAnswersWithoutADisplay();
+};
+
+void TestCommandLine::initTestCase() {
+    QCoreApplication::setApplicationName(QStringLiteral("tarlen"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("9.8.7"));
+}
+
+void TestCommandLine::urlsOfEveryForm_data() {
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<int>("protocol");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password"); // "-" for none given
+    QTest::addColumn<QString>("directory");
+    const auto tls = int(ServerProtocol::FtpTlsIfOffered);
+    const auto implicit = int(ServerProtocol::FtpsImplicit);
+    const auto sftp = int(ServerProtocol::Sftp);
+    QTest::newRow("host alone") << "ftp://ftp.example.org" << tls << "ftp.example.org"
+                                << ""
+                                << "-"
+                                << "";
+    QTest::newRow("root") << "ftp://ftp.example.org/" << tls << "ftp.example.org"
+                          << ""
+                          << "-"
+                          << "";
+    QTest::newRow("folder from login") << "ftp://example.org/pub/linux" << tls << "example.org"
+                                       << ""
+                                       << "-"
+                                       << "pub/linux/";
+    QTest::newRow("user and port") << "ftp://me@example.org:2121/docs/" << tls << "example.org:2121"
+                                   << "me"
+                                   << "-"
+                                   << "docs/";
+    QTest::newRow("user and password")
+        << "ftps://me:s%40cret@example.org" << implicit << "example.org"
+        << "me"
+        << "s@cret"
+        << "";
+    QTest::newRow("encoded user") << "ftp://first%20last@example.org" << tls << "example.org"
+                                  << "first last"
+                                  << "-"
+                                  << "";
+    QTest::newRow("encoded names")
+        << "ftp://example.org/my%20files/caf%C3%A9" << tls << "example.org"
+        << ""
+        << "-" << QString::fromUtf8("my files/café/");
+    QTest::newRow("sftp absolute") << "sftp://me@example.org/var/www" << sftp << "example.org"
+                                   << "me"
+                                   << "-"
+                                   << "/var/www/";
+    QTest::newRow("sftp home") << "sftp://me@example.org/~/site" << sftp << "example.org"
+                               << "me"
+                               << "-"
+                               << "site/";
+    QTest::newRow("ipv6") << "ftp://[::1]:2121/x" << tls << "[::1]:2121"
+                          << ""
+                          << "-"
+                          << "x/";
+    QTest::newRow("scheme in capitals") << "FTP://Example.org" << tls << "example.org"
+                                        << ""
+                                        << "-"
+                                        << "";
+}
+
+void TestCommandLine::urlsOfEveryForm() {
+    QFETCH(QString, url);
+    QFETCH(int, protocol);
+    QFETCH(QString, address);
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(QString, directory);
+    const CommandLine line = readCommandLine({QStringLiteral("tarlen"), url});
+    QVERIFY2(!line.exitCode, qPrintable(line.output));
+    QVERIFY(line.target);
+    QCOMPARE(int(line.target->protocol), protocol);
+    QCOMPARE(line.target->address(), address);
+    QCOMPARE(line.target->user, user);
+    QCOMPARE(line.target->password.value_or(QStringLiteral("-")), password);
+    QCOMPARE(line.target->directory, directory);
+}
+
+void TestCommandLine::unusableCommandLinesStopWithTwo_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("other scheme") << QStringList{"http://example.org"}
+                                  << "ftp://, ftps:// or sftp://";
+    QTest::newRow("no scheme") << QStringList{"example.org"} << "ftp://, ftps:// or sftp://";
+    QTest::newRow("no host") << QStringList{"ftp:///pub"} << "names no server";
+    QTest::newRow("bad port") << QStringList{"ftp://example.org:99999/"} << "not a valid URL";
+    QTest::newRow("blank in host") << QStringList{"ftp://exa mple.org/"} << "not a valid URL";
+    QTest::newRow("query") << QStringList{"ftp://example.org/?x=1"} << "after";
+    QTest::newRow("two urls") << QStringList{"ftp://a.org", "ftp://b.org"} << "only one URL";
+    QTest::newRow("unknown option") << QStringList{"--frobnicate"} << "frobnicate";
+}
+
+void TestCommandLine::unusableCommandLinesStopWithTwo() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, said);
+    const CommandLine line = readCommandLine(QStringList{QStringLiteral("tarlen")} + arguments);
+    QCOMPARE(line.exitCode, std::optional<int>(2));
+    QVERIFY2(line.output.contains(said), qPrintable(line.output));
+    QVERIFY(line.output.contains(QStringLiteral("--help")));
+    QVERIFY(!line.target);
+}
+
+void TestCommandLine::helpAndVersionStopWithZero() {
+    const CommandLine help = readCommandLine({QStringLiteral("tarlen"), QStringLiteral("--help")});
+    QCOMPARE(help.exitCode, std::optional<int>(0));
+    QVERIFY(help.output.contains(QStringLiteral("sftp://")));
+    QVERIFY(help.output.contains(QStringLiteral("--version")));
+    QVERIFY(help.output.startsWith(QStringLiteral("Usage: tarlen ")));
+    const CommandLine version = readCommandLine({QStringLiteral("tarlen"), QStringLiteral("-v")});
+    QCOMPARE(version.exitCode, std::optional<int>(0));
+    QCOMPARE(version.output, QStringLiteral("tarlen 9.8.7\n"));
+    const CommandLine none = readCommandLine({QStringLiteral("tarlen")});
+    QVERIFY(!none.exitCode && !none.target);
+}
+
+void TestCommandLine::savedProfileIsMatched_data() {
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<int>("profile");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::newRow("host and user") << "ftp://me@files.example.org/" << 1 << "me"
+                                   << "mine";
+    QTest::newRow("host alone takes the profile's user") << "ftp://FILES.example.org" << 1 << "me"
+                                                         << "mine";
+    QTest::newRow("other user") << "ftp://you@files.example.org" << -1 << "you"
+                                << "";
+    QTest::newRow("other port") << "ftp://me@files.example.org:2121" << -1 << "me"
+                                << "";
+    QTest::newRow("port written out") << "ftp://me@files.example.org:21" << 1 << "me"
+                                      << "mine";
+    QTest::newRow("url's password wins") << "ftp://me:other@files.example.org" << 1 << "me"
+                                         << "other";
+    QTest::newRow("sftp profile on its port") << "sftp://me@files.example.org" << 2 << "me"
+                                              << "ssh";
+    QTest::newRow("implicit ftps fits no ftp profile")
+        << "ftps://me@files.example.org" << -1 << "me"
+        << "";
+    QTest::newRow("profile typed with scheme") << "ftp://backup.example.org" << 3 << "bob"
+                                               << "b";
+    QTest::newRow("unknown host") << "ftp://other.example.org" << -1 << "anonymous"
+                                  << "";
+}
+
+void TestCommandLine::savedProfileIsMatched() {
+    QFETCH(QString, url);
+    QFETCH(int, profile);
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    HostProfiles profiles;
+    profiles.Hosts = {
+        {QStringLiteral("Anonymous"), QString(), QStringLiteral("anonymous"), QString()},
+        {QStringLiteral("Work"), QStringLiteral("files.example.org"), QStringLiteral("me"),
+         QStringLiteral("mine"), ServerProtocol::FtpTlsRequired},
+        {QStringLiteral("Work SSH"), QStringLiteral("files.example.org"), QStringLiteral("me"),
+         QStringLiteral("ssh"), ServerProtocol::Sftp},
+        {QStringLiteral("Backup"), QStringLiteral("ftp://backup.example.org:21"),
+         QStringLiteral("bob"), QStringLiteral("b"), ServerProtocol::PlainFtp},
+    };
+    profiles.iNumHosts = short(profiles.Hosts.size());
+    QString error;
+    const std::optional<LaunchTarget> target = parseLaunchUrl(url, &error);
+    QVERIFY2(target, qPrintable(error));
+    QCOMPARE(matchingProfile(profiles, *target), profile);
+    const HostInfo host = launchHost(profiles, *target);
+    QCOMPARE(host.sUser, user);
+    QCOMPARE(host.sPW, password);
+    if (profile >= 0)
+        QCOMPARE(host.protocol, profiles.Hosts[profile].protocol);
+}
+
+// The real program: --version and a bad URL need no display at all.
+void TestCommandLine::programAnswersWithoutADisplay() {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(TARLEN_PROGRAM), {QStringLiteral("--version")});
+    QVERIFY(program.waitForFinished(30000));
+    QCOMPARE(program.exitCode(), 0);
+    QVERIFY(program.readAllStandardOutput().startsWith("tarlen "));
+
+    program.start(QStringLiteral(TARLEN_PROGRAM), {QStringLiteral("gopher://example.org")});
+    QVERIFY(program.waitForFinished(30000));
+    QCOMPARE(program.exitCode(), 2);
+    QVERIFY(program.readAllStandardError().contains("gopher://example.org"));
+
+    // The toolkit's own options are its business, not an error.
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    program.setProcessEnvironment(env);
+    program.start(
+        QStringLiteral(TARLEN_PROGRAM),
+        {QStringLiteral("-style"), QStringLiteral("fusion"), QStringLiteral("--nonsense")});
+    QVERIFY(program.waitForFinished(30000));
+    QCOMPARE(program.exitCode(), 2);
+    QVERIFY(program.readAllStandardError().contains("nonsense"));
+}
+
+QTEST_GUILESS_MAIN(TestCommandLine)
+#include "tst_command_line.moc"
