@@ -117,8 +117,21 @@ void TestCommandLine::unusableCommandLinesStopWithTwo_data() {
                                   << "ftp://, ftps:// or sftp://";
     QTest::newRow("no scheme") << QStringList{"example.org"} << "ftp://, ftps:// or sftp://";
     QTest::newRow("no host") << QStringList{"ftp:///pub"} << "names no server";
-    QTest::newRow("bad port") << QStringList{"ftp://example.org:99999/"} << "not a valid URL";
-    QTest::newRow("blank in host") << QStringList{"ftp://exa mple.org/"} << "not a valid URL";
+    // What is wrong with a URL is said in words, naming the part at fault.
+    QTest::newRow("bad port") << QStringList{"ftp://example.org:99999/"}
+                              << "is not a valid URL: the port must be a number from 1 to 65535.";
+    QTest::newRow("port not a number")
+        << QStringList{"ftp://example.org:abc/"} << "the port must be a number";
+    QTest::newRow("blank in host") << QStringList{"ftp://exa mple.org/"}
+                                   << "the server name is not a valid host name or address.";
+    QTest::newRow("unclosed bracket")
+        << QStringList{"ftp://[::1/"} << "the address in brackets is not a valid IPv6 address.";
+    QTest::newRow("blank in user name")
+        << QStringList{"ftp://first last@example.org/"}
+        << "the user name holds a character that a URL must write as a %-escape";
+    QTest::newRow("stray % in the folder")
+        << QStringList{"ftp://example.org/100%/"}
+        << "the folder holds a character that a URL must write as a %-escape";
     QTest::newRow("query") << QStringList{"ftp://example.org/?x=1"} << "after";
     QTest::newRow("two urls") << QStringList{"ftp://a.org", "ftp://b.org"} << "only one URL";
     QTest::newRow("unknown option") << QStringList{"--frobnicate"} << "frobnicate";
@@ -130,6 +143,8 @@ void TestCommandLine::unusableCommandLinesStopWithTwo_data() {
         << QStringList{"ftp://u:secret@host:99999/"} << "not a valid URL";
     QTest::newRow("slash in the password")
         << QStringList{"ftp://u:se/secret@host/?x"} << "not a valid URL";
+    QTest::newRow("stray % in the password")
+        << QStringList{"ftp://u:secret%@host/"} << "the password holds a character";
     QTest::newRow("CR LF in the password")
         << QStringList{"ftp://anonymous:secret%0D%0ADELE%20%2Fpub%2Fa.txt@host/"} << "password";
     QTest::newRow("NEL in the password")
@@ -150,6 +165,10 @@ void TestCommandLine::unusableCommandLinesStopWithTwo() {
     QVERIFY2(line.output.contains(said), qPrintable(line.output));
     QVERIFY(line.output.contains(QStringLiteral("--help")));
     QVERIFY2(!line.output.contains(QStringLiteral("secret")), qPrintable(line.output));
+    // Nothing of the URL parser's own account of what it read.
+    QVERIFY2(!line.output.contains(QStringLiteral("scheme =")) &&
+                 !line.output.contains(QStringLiteral("source was")),
+             qPrintable(line.output));
     QVERIFY(!line.target);
 }
 
